@@ -1,8 +1,9 @@
 // The browser's host of the show. The page (web/page) downloads the archive,
 // which this file reads as it arrives, lets the viewer choose a size and
 // starts the show from a click; this file drives the core frame by frame from the
-// browser's animation frames. Its clock is the audio clock of the page's
-// Web Audio context, so the pictures follow the music it plays; the page's
+// browser's animation frames. The timeline's clock is the music's play time
+// on the page's Web Audio context, so the pictures follow the music it
+// plays, and the silent intro's the animation frames' own times; the page's
 // decoders decode the music as the desktop does, the page plays it, and the
 // samples come here too, where the desktop's analyser takes the spectrum at
 // the play position.
@@ -30,7 +31,13 @@
 #include <string>
 #include <vector>
 
-EM_JS(double, twAudioTime, (), { return window.Tidewane.audioTime(); });
+// The time of the animation frame being drawn, in seconds: the same for
+// every reading within a frame, and a whole number of display refreshes
+// from the last frame's.
+EM_JS(double, twFrameTime, (), {
+    var t = document.timeline && document.timeline.currentTime;
+    return (typeof t === 'number' ? t : performance.now()) / 1000;
+});
 EM_JS(void, twDecodeMusic, (const unsigned char* bytes, int size),
       { window.Tidewane.decodeMusic(HEAPU8.slice(bytes, bytes + size)); });
 EM_JS(void, twPixelsRead, (const unsigned char* bytes, int count),
@@ -118,13 +125,16 @@ private:
     CaptureSpectrum m_spectrum;
 };
 
-// The page as the core's host: the audio clock, the music, Escape.
+// The page as the core's host: the frames' clock, the music, Escape.
 class PageHost : public ShowHost {
 public:
-    // The intro runs on the audio clock; the timeline on the music's own
-    // time, which stands at 0 until the music plays.
-    double clock() override { return m_timeline ? twMusicTime() : twAudioTime() - m_base; }
-    void restartClock() override { m_base = twAudioTime(); }
+    // The silent intro runs on the animation frames' own times, so that
+    // its steps fall on frames as the capture tool's do at the display's
+    // rate (the audio clock moves in the sound device's blocks, which
+    // stretched it); the timeline on the music's own time, which stands at
+    // 0 until the music plays.
+    double clock() override { return m_timeline ? twMusicTime() : twFrameTime() - m_base; }
+    void restartClock() override { m_base = twFrameTime(); }
     void startMusic() override {
         m_timeline = true;
         if (m_music) m_music->play();
