@@ -414,8 +414,16 @@
     }
     select.selectedIndex = Number(selected);
     $('fullscreen').checked = full === '1';
-    // Coming back from "watch again", the last choices stand.
-    if (params.has('size')) select.value = params.get('size');
+    // Coming back from "watch again", the last choices stand; a size named
+    // in the address that the list lacks is added to it.
+    if (params.has('size')) {
+      const size = params.get('size');
+      const [w, h] = size.split('x').map(Number);
+      if (/^[1-9]\d{0,4}x[1-9]\d{0,4}$/.test(size) && w <= 16384 && h <= 16384 &&
+          ![...select.options].some((o) => o.value === size))
+        select.add(new Option(w + ' × ' + h, w + 'x' + h));
+      select.value = size;
+    }
     if (params.has('full')) $('fullscreen').checked = params.get('full') === '1';
     if (select.selectedIndex < 0) select.selectedIndex = 0;
     select.disabled = false;
