@@ -14,3 +14,8 @@ if(EXISTS /usr/include/stb/stb_dxt.h)
   add_executable(bench-dxt bench/dxt.cpp src/gl/stbdxt.cpp)
   target_link_libraries(bench-dxt PRIVATE tidewane_core)
 endif()
+
+# The live window's frame rate in each scene (not a test): bench-live.
+add_executable(bench-live bench/live.cpp)
+target_link_libraries(bench-live PRIVATE tidewane_app)
+set_target_properties(bench-live PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -52,7 +52,7 @@ std::unique_ptr<ShowMusic> openPlayerMusic(const Bx::ArchiveFile& mp3) {
     return std::unique_ptr<ShowMusic>(new PlayerMusic(mp3));
 }
 
-void runDemo(int width, int height, bool fullscreen) {
+void runDemo(int width, int height, bool fullscreen, const FrameWatcher& watch) {
     // Objects scoped to the run are declared so that they are destroyed in
     // the teardown order: the production (post pass, music, archive with the
     // rest it made), then the context.
@@ -75,6 +75,7 @@ void runDemo(int width, int height, bool fullscreen) {
     // with.
     const DrawTarget window;
     while (core.playFrame(&window)) {
+        if (watch && !watch(core)) break;
     }
 }
 

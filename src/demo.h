@@ -2,6 +2,7 @@
 
 #include "show.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,15 @@
 // music.
 std::unique_ptr<ShowMusic> openPlayerMusic(const Bx::ArchiveFile& mp3);
 
+class ShowCore;
+
+// Called after each frame the live window has played, with the core that
+// played it; false ends the show there, as Escape would (for a benchmark
+// that watches the live show's frames).
+using FrameWatcher = std::function<bool(const ShowCore& core)>;
+
 // Runs the whole show once at the given size.
-void runDemo(int width, int height, bool fullscreen);
+void runDemo(int width, int height, bool fullscreen, const FrameWatcher& watch = {});
 
 // The entry point's logic: the command line (the arguments after the
 // program's name), the launcher unless the command line settled the choice,

@@ -39,3 +39,25 @@ SceneProgram sceneAt(float t);
 const char* fragmentSource(int index);
 
 inline const ProgramInfo& programInfo(SceneProgram p) { return kPrograms[int(p)]; }
+
+// The frame rate a live run reached in each scene program, from the
+// playback times of the timeline frames it showed. Each stretch's first
+// second (a program's first draw compiles its code in a software
+// rasteriser) and last half second are left out; a frame counts with the
+// time since the frame before it in the same stretch. The live window's
+// benchmark and the browser's page count their frames with it.
+class SceneFrameRates {
+public:
+    // A timeline frame shown at playback time t; frames come in order.
+    void add(float t);
+    int frames(SceneProgram p) const { return m_frames[int(p)]; }
+    double seconds(SceneProgram p) const { return m_seconds[int(p)]; }
+    // Frames a second; 0 where none were counted.
+    double fps(SceneProgram p) const;
+
+private:
+    int m_frames[kSceneCount] = {};
+    double m_seconds[kSceneCount] = {};
+    int m_stretch = -1; // the stretch of the last counted frame
+    float m_last = 0;
+};
