@@ -162,6 +162,7 @@ struct Page {
     std::string sizes;
     std::string frameInfo;
     ShowFrame drawn; // the frame tw_draw_at drew
+    SceneFrameRates rates; // of the live show's timeline frames
     std::vector<unsigned char> pixels;
 };
 
@@ -215,6 +216,7 @@ void playOneFrame() {
     twShowProgress(0);
     const bool played = p.core->playFrame(&p.target);
     if (played && p.core->frame().index == 0) twMark("first intro frame");
+    if (played && !p.core->frame().intro) p.rates.add(p.core->frame().timelineFrame.t);
     if (!played || p.core->ended()) {
         emscripten_cancel_main_loop();
         twShowEnded();
@@ -284,6 +286,19 @@ EMSCRIPTEN_KEEPALIVE void tw_archive_open(int found, double length) {
 
 EMSCRIPTEN_KEEPALIVE void tw_archive_pull() {
     pullArchive();
+}
+
+// The frame rate the live show reached in each scene so far (as the live
+// window's benchmark counts it): "name frames seconds" items joined by ";".
+EMSCRIPTEN_KEEPALIVE const char* tw_frame_rates() {
+    static std::string out;
+    out.clear();
+    const SceneFrameRates& rates = page().rates;
+    for (int p = 0; p < kSceneCount; ++p)
+        out += (p ? ";" : "") + std::string(kPrograms[p].name) + " " +
+               std::to_string(rates.frames(SceneProgram(p))) + " " +
+               std::to_string(rates.seconds(SceneProgram(p)));
+    return out.c_str();
 }
 
 // The context at `width` x `height` and the production's set-up, up to the

@@ -240,6 +240,13 @@
       return Module.UTF8ToString(Module.ccall('tw_scenes', 'number', [], [])).split(';')
         .map((item) => { const [name, at] = item.split('@'); return { name, at: Number(at) }; });
     },
+    // The live show's frame rate in each scene so far: [{name, frames, seconds, fps}].
+    frameRates() {
+      return Module.UTF8ToString(Module.ccall('tw_frame_rates', 'number', [], [])).split(';').map((item) => {
+        const [name, frames, seconds] = item.split(/ (?=[\d.]+ [\d.]+$)| (?=[\d.]+$)/);
+        return { name, frames: Number(frames), seconds: Number(seconds), fps: Number(seconds) > 0 ? frames / seconds : 0 };
+      });
+    },
     // The frame drawAt drew, drawn again.
     redraw() { Module.ccall('tw_redraw', null, [], []); },
     // Returns once what was drawn is done.
