@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 
 // What the workers and the uploading thread share.
@@ -62,12 +61,6 @@ ImageBatch::~ImageBatch() {
 
 size_t ImageBatch::size() const {
     return m_shared->files.size();
-}
-
-unsigned availableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool ImageBatch::nextReady() const {
