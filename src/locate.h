@@ -16,11 +16,16 @@ std::vector<std::string> archiveCandidates(const std::string& name,
 // so that opening it fails with the usual message naming it.
 std::string firstReadable(const std::vector<std::string>& candidates, const std::string& name);
 
+// Whether `path` names a regular file this process may read.
+bool isReadableFile(const std::string& path);
+
 // The folder holding the running executable; empty when it cannot be told.
 std::string executableFolder();
 
-// The folders after the working one for this executable: its own folder,
-// its ../share/tidewane, and the configured data folder.
+// The folders after the working one for this executable: on Linux its own
+// folder, its ../share/tidewane, and the configured data folder; on Windows
+// its own folder. Each platform's are in a file of its own
+// (src/folders.cpp, src/windows/folders.cpp).
 std::vector<std::string> dataFolders();
 
 // The archive the show opens: firstReadable(archiveCandidates(name,
