@@ -1,9 +1,6 @@
 #include "audio/system.h"
 
 #include <SDL.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,23 +73,13 @@ const Uint16 kDeviceBlock = 2048;
 // block and fills the next block only when the server has room for a whole
 // one, so a block handed over is heard at once (measured with scripts/avsync:
 // a few milliseconds). Drivers that write into the sound card's own ring of
-// periods play one period before the block handed over.
+// periods (ALSA), and Windows' drivers, which SDL feeds a device period at a
+// time from the blocks it is handed, play up to one block before the block
+// handed over.
 int64_t latencyBlocks(const char* driver) {
     const std::string name = driver ? driver : "";
     if (name == "pulseaudio" || name == "pipewire" || name == "disk" || name == "dummy") return 0;
     return 1;
-}
-
-// The output thread asks for real-time scheduling where the system grants it
-// to this user (a real-time limit, as the audio group often has), so that a
-// busy machine does not starve it; SDL itself raises its nice level where it
-// may. Anything refused is left as it is, without a word.
-void raiseThreadPriority() {
-    rlimit limit;
-    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur < 1) return;
-    sched_param param{};
-    param.sched_priority = std::min<int>(int(limit.rlim_cur), sched_get_priority_min(SCHED_FIFO) + 4);
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 } // namespace
@@ -154,7 +141,7 @@ void Channel::callback(void* self, unsigned char* stream, int len) {
     static thread_local bool raised = false;
     if (!raised) {
         raised = true;
-        raiseThreadPriority();
+        detail::raiseThreadPriority();
     }
     // m_audio and m_stream change only while no device is open.
     const DecodedAudio& audio = *channel->m_audio;

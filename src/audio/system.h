@@ -67,6 +67,12 @@ struct StreamData {
     std::atomic<bool> cancel{false};    // asks the decoder to stop early
     std::atomic<bool> released{false};  // the Sound is gone: channels fall silent
 };
+
+// Raises the calling thread (the sound device's output thread) as far as the
+// platform grants it, so that a busy machine does not starve it; anything
+// refused is left as it is. Each platform's is in a file of its own
+// (src/audio/priority.cpp, src/windows/priority.cpp).
+void raiseThreadPriority();
 } // namespace detail
 
 // A music stream, decoded in full on its own thread. Made by
