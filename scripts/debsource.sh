@@ -88,6 +88,14 @@ deps_prefix() {
   fi
 }
 
+# Lets other builds at the prefix before the script ends (its check only
+# reads the prefix, and Wine's server, which outlives the check's programs
+# by a few seconds, would hold the lock meanwhile).
+deps_unlock() {
+  [ -z "${deps_lock:-}" ] || exec {deps_lock}>&-
+  deps_lock=
+}
+
 stamp_of() { echo "$stamps/$1_${2//[:~+]/_}"; }
 
 # The full version of library $1 built before at upstream $2, if any.
