@@ -6,8 +6,24 @@
 // problem and its bytes, transferred. The music's is {music: bytes}; the
 // answer, {music: true, rate, channels} with one Float32Array a channel,
 // transferred, or {music: true, error}.
+// Its first message is {module}: the decoder module compiled by the page,
+// or null, and then the module is fetched here.
 'use strict';
-self.Module = {};
+let compiled;
+const given = new Promise((resolve) => { compiled = resolve; });
+self.Module = {
+  instantiateWasm(imports, received) {
+    given.then(async (module) => {
+      if (!module) {
+        const { instance, module: fetched } = await WebAssembly.instantiateStreaming(fetch('tidewane-decoder.wasm'), imports);
+        received(instance, fetched);
+      } else {
+        received(await WebAssembly.instantiate(module, imports), module);
+      }
+    });
+    return {};
+  },
+};
 const ready = new Promise((resolve) => { self.Module.onRuntimeInitialized = resolve; });
 importScripts('tidewane-decoder.js');
 
@@ -32,6 +48,10 @@ function decodeMusic(bytes) {
 }
 
 self.onmessage = async (event) => {
+  if ('module' in event.data) {
+    compiled(event.data.module);
+    return;
+  }
   await ready;
   if (event.data.music) {
     try {

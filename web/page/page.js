@@ -72,12 +72,18 @@
     waiting: [],
     start() {
       if (this.workers.length) return;
+      // The decoders' module is fetched and compiled here while each worker
+      // loads its script, and handed to them compiled, so that its download
+      // does not wait for the workers' own requests, one after the other.
+      const compiled = compileStreaming('tidewane-decoder.wasm').catch(() => null);
       // One core is left to the drawing and the sound.
       const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
       for (let i = 0; i < count; ++i) {
         const worker = new Worker('decoder.js');
         worker.onmessage = (e) => this.arrived(e.data);
         worker.onerror = (e) => fail('The pictures cannot be decoded: ' + (e.message || 'the decoder did not start'));
+        // Without a compiled module (null) the worker fetches its own.
+        compiled.then((module) => worker.postMessage({ module }));
         this.workers.push(worker);
       }
     },
@@ -290,23 +296,29 @@
     });
   }
 
+  // A WebAssembly module compiled while it downloads (`counted` gives the
+  // body to read from the response); where the browser cannot compile a
+  // stream, from its bytes once they are in (`arrived` is called then). The
+  // type is the module's own whatever the server sends, which
+  // compileStreaming would otherwise refuse.
+  async function compileStreaming(url, counted = (response) => response.body, arrived = () => {}) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ' could not be loaded from this folder (' + response.status + ')');
+    if (!response.body || !WebAssembly.compileStreaming) {
+      const bytes = await response.arrayBuffer();
+      arrived();
+      return WebAssembly.compile(bytes);
+    }
+    return WebAssembly.compileStreaming(new Response(counted(response), { headers: { 'content-type': 'application/wasm' } }));
+  }
+
   let moduleIn;
   const moduleFetched = new Promise((resolve) => { moduleIn = resolve; });
-  // The module, compiled while it downloads; where the browser cannot
-  // compile a stream, from its bytes once they are in. The type is the
-  // module's own whatever the server sends, which instantiateStreaming
-  // would otherwise refuse.
+  // The show's module, its download counted into the progress.
   async function instantiate(imports) {
-    const response = await fetch('tidewane.wasm');
-    if (!response.ok) throw new Error('tidewane.wasm could not be loaded from this folder (' + response.status + ')');
-    if (!response.body || !WebAssembly.instantiateStreaming) {
-      const bytes = await response.arrayBuffer();
-      moduleIn();
-      return WebAssembly.instantiate(bytes, imports);
-    }
-    const body = counting(response, 'program', moduleIn);
-    return WebAssembly.instantiateStreaming(new Response(body, { headers: { 'content-type': 'application/wasm' } }),
-                                            imports);
+    const module = await compileStreaming('tidewane.wasm', (response) => counting(response, 'program', moduleIn),
+                                          moduleIn);
+    return { instance: await WebAssembly.instantiate(module, imports), module };
   }
 
   // The decoders load beside the archive, so that the first picture does
@@ -455,10 +467,10 @@
   // joins at the clock's position.
   function soundRunning() {
     $('sound').hidden = true;
+    document.body.dataset.sound = 'on';
     if (!clock.silent) return;
     clock.switchTo(false);
     if (musicStart !== null) startSource(clock.now() - musicStart);
-    document.body.dataset.sound = 'on';
   }
 
   async function start(event) {
