@@ -119,10 +119,11 @@ test('the start page lists the sizes, Start plays the intro and then the scenes 
   assert.ok(intro.every((c) => c > 200), `the intro is drawn on white: ${intro}`);
   assert.equal(await page.$eval('#progress', (e) => e.hidden), true, 'no progress over the show');
   // Without a sound server the show runs on the silent clock, and says so.
-  // Elsewhere it plays with sound: Firefox's first audio context takes about
-  // a second to run on PulseAudio, so it may go silent for a moment and then
-  // join ('on').
-  await page.waitForFunction((silent) => (document.body.dataset.sound === 'silent') === silent &&
+  // Elsewhere it plays with sound ('on') once the audio context runs:
+  // Firefox's first one takes about a second to run on PulseAudio, so the
+  // page may go silent for a moment before it joins; the clock is measured
+  // from then.
+  await page.waitForFunction((silent) => document.body.dataset.sound === (silent ? 'silent' : 'on') &&
                                          document.getElementById('sound').hidden === !silent,
                              { timeout: 10000, polling: 100 }, sound === 'none');
 
@@ -144,12 +145,18 @@ test('the start page lists the sizes, Start plays the intro and then the scenes 
   // Nothing decodes on the page's thread during the intro: when a picture
   // a frame did, it stalled for 550-633 ms. The bound leaves room for a
   // busy machine; the benchmark measures the real length.
-  const stalls = await page.evaluate(() => {
+  const [stalls, introLength] = await page.evaluate(() => {
     const [from, to] = ['first intro frame', 'intro ended'].map((n) => performance.getEntriesByName(n)[0].startTime);
-    return window.longTasks.filter((t) => t.startTime + t.duration > from && t.startTime < to)
-      .map((t) => Math.round(t.duration));
+    return [window.longTasks.filter((t) => t.startTime + t.duration > from && t.startTime < to)
+      .map((t) => Math.round(t.duration)), (to - from) / 1000];
   });
   assert.ok(stalls.every((d) => d < 250), `long tasks during the intro: ${stalls} ms`);
+  // It steps on the animation frames' times, as the capture does on its
+  // frames (at 60 a second: 341 frames, 5.683 s): chromium's frames come
+  // at 60 a second, 0.99-1.00 of that; Firefox's on this X server at about
+  // 59, which gives fewer, slightly longer frames a step: 5.30 s. Stalls
+  // had stretched it to 6.6-7.1 s; 52 steps of more than 0.1 s are its least.
+  assert.ok(introLength > 5.2 && introLength < 5.683 * 1.10, `the intro lasted ${introLength} s`);
 
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 30000 });

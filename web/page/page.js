@@ -486,6 +486,7 @@
       // Sound may also stop after it ran (the browser or the system
       // suspends it): the show goes on on the silent clock.
       audio.addEventListener('statechange', () => { if (audio.state === 'running') soundRunning(); else goSilent(); });
+      if (audio.state === 'running') soundRunning();
     } catch (err) {
       audio = null;
       console.error('sound: ' + err);
