@@ -120,7 +120,7 @@ int showLauncher(LauncherState& state, HINSTANCE module) {
     const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_LAUNCHER),
                                            GetForegroundWindow(), launcherProc, 0);
     g_state = nullptr;
-    if (!g_opened) return -1;
+    if (!g_opened || result == -1) return -1;
     return result == 1 ? 1 : 0;
 }
 
