@@ -1,7 +1,8 @@
 #pragma once
-// The launcher's dialog window, built with GTK 3. It only shows a
-// `LauncherState` and passes the user's actions to it; the rules of the
-// launcher are in launcher.h.
+// The launcher's dialog window: built with GTK 3 (dialog.cpp), on Windows
+// from a dialog template run by the system (windows/dialog.cpp). It only
+// shows a `LauncherState` and passes the user's actions to it; the rules of
+// the launcher are in launcher.h.
 
 #include "launcher.h"
 
