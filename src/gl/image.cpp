@@ -1,17 +1,8 @@
 #include "gl/image.h"
 
-#include <png.h>
+#include "gl/library.h"
 
-#ifdef TIDEWANE_WEBGL
-// The texture library is a desktop binary only; the browser build
-// compresses with stb's block compressor instead.
-#include "gl/stbdxt.h"
-#else
-// The texture library's own DXT compressor; its header is plain C.
-extern "C" {
-#include <SOIL/image_DXT.h>
-}
-#endif
+#include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -179,22 +170,6 @@ bool readPng(const unsigned char* data, size_t size, PreparedImage* image, std::
     if (!complete) problem = input.problem.empty() ? "damaged PNG" : input.problem;
     return complete;
 }
-
-
-#ifdef TIDEWANE_WEBGL
-unsigned char* libraryDxt(const unsigned char* pixels, int width, int height, int channels,
-                          int* size) {
-    return stbDxt(pixels, width, height, channels, size);
-}
-#else
-// The library's compressor on a whole image: DXT1 for 1 or 3 channels, DXT5
-// for 2 or 4.
-unsigned char* libraryDxt(const unsigned char* pixels, int width, int height, int channels,
-                          int* size) {
-    return channels % 2 == 1 ? convert_image_to_DXT1(pixels, width, height, channels, size)
-                             : convert_image_to_DXT5(pixels, width, height, channels, size);
-}
-#endif
 
 // Exactly the library's compression of the image, block row by block row
 // and block by block. Each 4x4 block is compressed from its own pixels only,

@@ -5,102 +5,10 @@
 #include "gl/context.h"
 
 #include "gl/api.h"
-#ifndef TIDEWANE_WEBGL
-#include <SOIL/SOIL.h>
-#endif
+#include "gl/library.h"
 
 #include <algorithm>
 #include <cstdio>
-
-#ifndef TIDEWANE_WEBGL
-
-// The library's own answers to whether S3TC and sides that are not powers of
-// two are available; they are exported but not declared in its headers.
-extern "C" int query_DXT_capability(void);
-extern "C" int query_NPOT_capability(void);
-
-namespace {
-
-const int kCapabilityPresent = 1;
-
-const unsigned int kSoilFlags = SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT;
-
-// Pixels the driver does not take compressed, through the texture library,
-// which flips them and compresses them where it can. Gives the new name, or
-// 0 with the reason.
-unsigned int uploadPixels(PreparedImage& image, std::string& problem) {
-    const unsigned int id = SOIL_create_OGL_texture(image.pixels.data(), image.width, image.height,
-                                                    image.channels, SOIL_CREATE_NEW_ID, kSoilFlags);
-    if (id == 0) problem = SOIL_last_result();
-    return id;
-}
-
-} // namespace
-
-UploadCaps queryUploadCaps() {
-    UploadCaps caps;
-    if (Context::ms_context == 0) return caps;
-    caps.dxt = query_DXT_capability() == kCapabilityPresent;
-    caps.npot = query_NPOT_capability() == kCapabilityPresent;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxSide);
-    return caps;
-}
-
-#else
-
-namespace {
-
-// WebGL 2 takes any side; S3TC where the browser offers its extension.
-bool hasS3tc() {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        if (name && std::string(name).find("compressed_texture_s3tc") != std::string::npos &&
-            std::string(name).find("srgb") == std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// Pixels uploaded as they are, bottom row first as the desktop's library
-// flips them, in the unsized format of their channel count.
-unsigned int uploadPixels(PreparedImage& image, std::string& problem) {
-    static const GLenum formats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
-    if (image.channels < 1 || image.channels > 4) {
-        problem = "no upload for " + std::to_string(image.channels) + " channels";
-        return 0;
-    }
-    flipRows(image);
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLenum format = formats[image.channels - 1];
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width, image.height, 0, format,
-                 GL_UNSIGNED_BYTE, image.pixels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (glGetError() != GL_NO_ERROR) {
-        glDeleteTextures(1, &id);
-        problem = "too large for this browser";
-        return 0;
-    }
-    return id;
-}
-
-} // namespace
-
-UploadCaps queryUploadCaps() {
-    UploadCaps caps;
-    if (Context::ms_context == 0) return caps;
-    caps.dxt = hasS3tc();
-    caps.dxtWholeBlocks = true;
-    caps.npot = true;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxSide);
-    return caps;
-}
-
-#endif
 
 namespace {
 
