@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The include graph points one way. Floors, lowest first:
-#   0  src/math, src/audio, src/bx/{assert,archive,object,group,smoothing}
+#   0  src/math, src/audio, src/bx/{assert,archive,files,object,group,smoothing}
 #   1  src/gl (the GL layer)
 #   2  src/bx/{mesh,loadingscreen,music} (engine parts drawn with the GL layer)
 #   3  the show's core: src/{core,intro,manifest,scenes,sequence,show,shaders,
 #      shadertext,size,timeline}
-#   4  the desktop application: src/{commandline,demo,dialog,launcher,locate,main},
-#      and the browser's host and context, src/web
+#   4  the desktop application: src/{commandline,demo,dialog,folders,launcher,
+#      locate,main}, the browser's host and context, src/web, and Windows's
+#      own files, src/windows
 # A file may include files of its own floor or lower. Nothing in src/ includes
 # tools/ or tests/; nothing in tools/ or bench/ includes tests/.
 set -u
@@ -14,7 +15,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 floor() {
     case "$1" in
-    src/math/*|src/audio/*|src/bx/assert.*|src/bx/archive.*|src/bx/object.*|src/bx/group.*|src/bx/smoothing.*) echo 0 ;;
+    src/math/*|src/audio/*|src/bx/assert.*|src/bx/archive.*|src/bx/files.*|src/bx/object.*|src/bx/group.*|src/bx/smoothing.*) echo 0 ;;
     src/gl/*) echo 1 ;;
     src/bx/*) echo 2 ;;
     src/core.*|src/intro.*|src/manifest.*|src/scenes.*|src/sequence.*|src/show.*|src/shaders.*|src/shadertext.*|src/size.*|src/timeline.*) echo 3 ;;

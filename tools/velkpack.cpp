@@ -1,6 +1,7 @@
 // velkpack: writes, lists and unpacks Tidewane data archives.
 
 #include "bx/archive.h"
+#include "bx/files.h"
 #include "commandline.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 // The build names the version; velkpack does not link the show's code, so it
 // writes the two lines of versionText() itself from the shared licence line.
@@ -81,14 +81,16 @@ int commandList(const char* archivePath) {
 }
 
 // Entry names are relative paths; one that is absolute or climbs out of the
-// target folder is refused rather than written somewhere unexpected.
+// target folder is refused rather than written somewhere unexpected. What
+// makes a path absolute or separates its parts is the platform's (on
+// Windows also "\", a drive, a colon).
 std::string unsafeNameReason(const std::string& name) {
     if (name.empty()) return "it is empty";
-    if (name[0] == '/') return "it is an absolute path";
+    if (Bx::isAbsolutePath(name)) return "it is an absolute path";
     size_t start = 0;
     while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
+        size_t end = start;
+        while (end < name.size() && !Bx::isPathSeparator(name[end])) ++end;
         std::string part = name.substr(start, end - start);
         if (part == "..") return "it climbs out of the target folder with \"..\"";
         if (part.empty() && end == name.size()) return "it names a folder, not a file";
@@ -97,11 +99,10 @@ std::string unsafeNameReason(const std::string& name) {
     return "";
 }
 
-bool makeParentFolders(const std::string& path) {
-    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-        std::string folder = path.substr(0, pos);
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
+// The folders of entry `name` under `root`, which exists.
+bool makeEntryFolders(const std::string& root, const std::string& name, std::string& error) {
+    for (size_t pos = name.find('/'); pos != std::string::npos; pos = name.find('/', pos + 1))
+        if (!Bx::makeFolder(root + "/" + name.substr(0, pos), error)) return false;
     return true;
 }
 
@@ -115,14 +116,14 @@ int commandExtract(const char* archivePath, const char* dir) {
             return fail(std::string("refusing entry \"") + file->name + "\": " + reason);
     }
     std::string root(dir);
-    if (mkdir(root.c_str(), 0777) != 0 && errno != EEXIST)
-        return fail("cannot create \"" + root + "\": " + std::strerror(errno));
+    std::string error;
+    if (!Bx::makeFolder(root, error)) return fail("cannot create \"" + root + "\": " + error);
     size_t n = files.size();
     for (size_t i = 0; i < n; ++i) {
         const Bx::ArchiveFile* file = files[i];
         std::string path = root + "/" + file->name;
-        if (!makeParentFolders(path))
-            return fail("cannot create the folders for \"" + path + "\": " + std::strerror(errno));
+        if (!makeEntryFolders(root, file->name, error))
+            return fail("cannot create the folders for \"" + path + "\": " + error);
         FILE* out = fopen(path.c_str(), "wb");
         if (!out) return fail("cannot write \"" + path + "\": " + std::strerror(errno));
         bool ok = file->size == 0 || fwrite(file->data, 1, file->size, out) == file->size;

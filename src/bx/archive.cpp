@@ -1,15 +1,14 @@
 #include "bx/archive.h"
 
 #include "bx/assert.h"
+#include "bx/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Bx {
 
@@ -334,7 +333,7 @@ ArchiveFile* Archive::getFile(unsigned int index) {
 
 bool readPackingList(const char* listPath, PackingList& list, std::string& error) {
     list = PackingList();
-    FILE* f = fopen(listPath, "r");
+    FILE* f = fopen(listPath, "rb");
     if (!f) {
         error = std::string("cannot open packing list \"") + listPath + "\": " +
                 std::strerror(errno);
@@ -415,31 +414,16 @@ bool Archive::pack(const char* listPath, const char* archivePath, std::string* e
         sizes.push_back(uint32_t(length));
     }
 
-    std::string target(archivePath);
-    std::string tempPath = target + ".tmpXXXXXX";
-    int fd = mkstemp(&tempPath[0]);
-    if (fd < 0)
-        return failed("cannot create a temporary file beside \"" + target +
-                      "\": " + std::strerror(errno));
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* out = fdopen(fd, "wb");
-    if (!out) {
-        close(fd);
-        unlink(tempPath.c_str());
-        return failed("cannot write \"" + tempPath + "\"");
-    }
-    auto abandon = [&](const std::string& reason) {
-        fclose(out);
-        unlink(tempPath.c_str());
-        return failed(reason);
-    };
+    const std::string target(archivePath);
+    ReplacingFile replacing(target, "archive");
+    if (!replacing.ok()) return failed(replacing.error());
+    FILE* out = replacing.file();
+    // What was written goes with `replacing` unless it is committed.
 
     unsigned char countBytes[4];
     writeLittleEndian32(countBytes, uint32_t(list.count));
     if (fwrite(countBytes, 1, 4, out) != 4)
-        return abandon("cannot write \"" + target + "\": " + std::strerror(errno));
+        return failed("cannot write \"" + target + "\": " + std::strerror(errno));
 
     std::vector<unsigned char> buffer(1 << 16);
     for (size_t i = 0; i < list.paths.size(); ++i) {
@@ -448,31 +432,20 @@ bool Archive::pack(const char* listPath, const char* archivePath, std::string* e
         std::memcpy(header, list.paths[i].data(), list.paths[i].size());
         writeLittleEndian32(header + 256, sizes[i]);
         if (fwrite(header, 1, kHeaderSize, out) != kHeaderSize)
-            return abandon("cannot write \"" + target + "\": " + std::strerror(errno));
+            return failed("cannot write \"" + target + "\": " + std::strerror(errno));
         FILE* in = inputs[i].get();
         uint32_t left = sizes[i];
         while (left > 0) {
             size_t chunk = left < buffer.size() ? left : buffer.size();
             if (fread(buffer.data(), 1, chunk, in) != chunk)
-                return abandon("\"" + list.paths[i] + "\" changed or could not be read while packing");
+                return failed("\"" + list.paths[i] + "\" changed or could not be read while packing");
             if (fwrite(buffer.data(), 1, chunk, out) != chunk)
-                return abandon("cannot write \"" + target + "\": " + std::strerror(errno));
+                return failed("cannot write \"" + target + "\": " + std::strerror(errno));
             left -= uint32_t(chunk);
         }
         inputs[i].reset();
     }
-    if (fflush(out) != 0 || fsync(fileno(out)) != 0)
-        return abandon("cannot write \"" + target + "\": " + std::strerror(errno));
-    if (fclose(out) != 0) {
-        unlink(tempPath.c_str());
-        return failed("cannot write \"" + target + "\": " + std::strerror(errno));
-    }
-    if (rename(tempPath.c_str(), archivePath) != 0) {
-        std::string reason = "cannot move the new archive into place at \"" + target +
-                             "\": " + std::strerror(errno);
-        unlink(tempPath.c_str());
-        return failed(reason);
-    }
+    if (!replacing.commit()) return failed(replacing.error());
     return true;
 }
 
