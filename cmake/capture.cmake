@@ -9,9 +9,11 @@
 
 add_library(tidewane_tools STATIC
   ${CMAKE_SOURCE_DIR}/tools/common/gltimer.cpp
+  ${CMAKE_SOURCE_DIR}/tools/common/headless.cpp
   ${CMAKE_SOURCE_DIR}/tools/common/output.cpp
   ${CMAKE_SOURCE_DIR}/tools/common/picture.cpp
   ${CMAKE_SOURCE_DIR}/tools/common/renderer.cpp
+  ${CMAKE_SOURCE_DIR}/tools/common/system.cpp
   ${CMAKE_SOURCE_DIR}/tools/common/toolcontext.cpp)
 target_include_directories(tidewane_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/common)
 target_link_libraries(tidewane_tools PUBLIC tidewane_app)

@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,20 +29,8 @@ namespace {
 
 std::atomic<bool> g_interrupted(false);
 
-void onSignal(int) {
+void interrupted() {
     g_interrupted = true;
-}
-
-void installSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A dead ffmpeg shows as a failed write, not as a killed capture, and a
-    // file-size limit as a failed write too.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string clockText(double seconds) {
@@ -194,9 +181,7 @@ int runCapture(const CaptureOptions& o) {
     std::string error;
     if (!selectFrames(layout, o.hasFrom, o.from, o.hasTo, o.to, range, error)) return fail(error);
     const bool video = o.output == CaptureOptions::Output::Video;
-    if (video && findProgram("ffmpeg").empty())
-        return fail("ffmpeg is not installed (Debian package ffmpeg), so no video can be made; "
-                    "write PNG frames instead with --out FOLDER");
+    if (video && findProgram("ffmpeg").empty()) return fail(kNoFfmpeg);
     Audio::DecodedAudio music;
     std::unique_ptr<ShowRenderer> renderer = openShow(o, music, error);
     if (!renderer) return fail(error);
@@ -252,6 +237,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.archiveGiven) options.archive = locateArchive();
-    installSignals();
+    onInterrupt(interrupted);
     return options.bench ? runBench(options) : runCapture(options);
 }

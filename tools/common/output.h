@@ -8,9 +8,10 @@
 // failure (or when the sink is dropped unfinished) the temporary files are
 // removed.
 
+#include "system.h"
+
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class FrameSink {
@@ -54,9 +55,6 @@ private:
     int m_written = 0;
 };
 
-// The path of `name` found on PATH, or "" when there is none.
-std::string findProgram(const std::string& name);
-
 class VideoSink : public FrameSink {
 public:
     // `container` is ffmpeg's name of the format ("mp4", "matroska");
@@ -84,7 +82,6 @@ private:
     int m_channels;
     std::string m_temporary;
     std::string m_soundFile;
-    pid_t m_ffmpeg = -1;
-    int m_pipe = -1;
+    ChildProcess m_ffmpeg;
     bool m_finished = false;
 };
