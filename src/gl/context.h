@@ -42,3 +42,7 @@ protected:
 private:
     GLFWwindow* m_window;
 };
+
+// Vendor, renderer and version strings of the current OpenGL context, joined
+// with " | ".
+std::string rendererDescription();

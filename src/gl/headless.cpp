@@ -124,11 +124,3 @@ void HeadlessContext::release() {
     m_context = nullptr;
     m_display = nullptr;
 }
-
-std::string rendererDescription() {
-    auto text = [](GLenum name) {
-        const GLubyte* s = glGetString(name);
-        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("unknown");
-    };
-    return text(GL_VENDOR) + " | " + text(GL_RENDERER) + " | " + text(GL_VERSION);
-}

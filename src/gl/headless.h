@@ -32,6 +32,3 @@ private:
     std::string m_origin;
 };
 
-// Vendor, renderer and version strings of the current OpenGL context, joined
-// with " | ".
-std::string rendererDescription();

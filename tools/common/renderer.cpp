@@ -3,7 +3,7 @@
 #include "bx/archive.h"
 #include "gl/context.h"
 #include "gl/framebuffer.h"
-#include "gl/headless.h"
+#include "gl/context.h"
 #include "gl/texture.h"
 #include "manifest.h"
 #include "toolcontext.h"
