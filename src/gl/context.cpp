@@ -52,6 +52,9 @@ Context::Context(int width, int height, bool fullscreen) : m_window(nullptr) {
              (fullscreen ? " full-screen display" : " window") + " with OpenGL 2.1 (" +
              g_lastGlfwError + ")");
     glfwMakeContextCurrent(m_window);
+    // One swap per display refresh: a full-screen picture never tears, and
+    // the frame loop is paced by the display where the driver paces swaps.
+    glfwSwapInterval(1);
 
     GLenum glew = glewInit();
     if (glew != GLEW_OK)
