@@ -35,6 +35,8 @@ add_custom_command(
   COMMENT "Embedding the GLSL programs"
   VERBATIM)
 target_sources(tidewane_core PRIVATE ${SHADER_GENERATED} ${SHADER_INPUTS})
+# The Windows build compiles the same source (scripts/windows-build).
+add_custom_target(tidewane-shaders DEPENDS ${SHADER_GENERATED})
 set_source_files_properties(${SHADER_INPUTS} PROPERTIES HEADER_FILE_ONLY ON)
 
 # The tests check every program with the reference GLSL front end.
