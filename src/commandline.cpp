@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "locate.h"
 #include "size.h"
 
 #ifndef TIDEWANE_VERSION
@@ -49,7 +50,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string commandLineUsage() {
-    return "usage: tidewane [--fullscreen | --windowed] [--size WxH]\n"
+    return std::string("usage: tidewane [--fullscreen | --windowed] [--size WxH]\n"
            "       tidewane --help | --version\n"
            "\n"
            "Plays the Tidewane demo. Without options a dialog asks for the resolution and\n"
@@ -59,8 +60,8 @@ std::string commandLineUsage() {
            "  --windowed     in a window (the default)\n"
            "  --size WxH     window or screen size in pixels, e.g. 1920x1080\n"
            "\n"
-           "Escape ends the show. The data archive tidewane.velk is read from the working\n"
-           "folder, else from beside the program, else from the installed data folder.\n";
+           "Escape ends the show. The data archive tidewane.velk is read from the working\n") +
+           kArchivePlaces;
 }
 
 std::string versionText(const char* program) {

@@ -12,6 +12,9 @@
 #define TIDEWANE_DATA_DIR "/usr/local/share/tidewane"
 #endif
 
+const char* const kArchivePlaces =
+    "folder, else from beside the program, else from the installed data folder.\n";
+
 bool isReadableFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;

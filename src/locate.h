@@ -28,6 +28,10 @@ std::string executableFolder();
 // (src/folders.cpp, src/windows/folders.cpp).
 std::vector<std::string> dataFolders();
 
+// The end of the sentence in the program's help that says where the archive
+// is read from, after "from the working": "folder, else ...\n".
+extern const char* const kArchivePlaces;
+
 // The archive the show opens: firstReadable(archiveCandidates(name,
 // dataFolders()), name).
 std::string locateArchive(const std::string& name = "tidewane.velk");

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 
+const char* const kArchivePlaces = "folder, else from beside the program.\n";
+
 bool isReadableFile(const std::string& path) {
     struct _stat64 st;
     if (_wstat64(widen(path).c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
