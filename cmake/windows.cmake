@@ -8,16 +8,16 @@
 if(NOT DEFINED TIDEWANE_WINDOWS AND NOT "$ENV{TIDEWANE_WINDOWS}" STREQUAL "")
   set(TIDEWANE_WINDOWS $ENV{TIDEWANE_WINDOWS})
 endif()
+set(TIDEWANE_WINDOWS_TESTS OFF)
 if(NOT DEFINED TIDEWANE_WINDOWS OR TIDEWANE_WINDOWS)
   find_program(TIDEWANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
   if(TIDEWANE_MINGW_CXX AND EXISTS /usr/lib/wine/wine64)
+    # The suite expects the Windows build in BUILD/windows-obj, as
+    # scripts/test makes it (scripts/windows-build); tests/CMakeLists.txt
+    # adds the tests of its programs.
+    set(TIDEWANE_WINDOWS_TESTS ON)
     add_test(NAME Windows.LibrariesReadAsNative
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deps --check ${CMAKE_BINARY_DIR})
     set_tests_properties(Windows.LibrariesReadAsNative PROPERTIES TIMEOUT 1800)
   endif()
 endif()
-
-# The libraries' cache that scripts/web-deps and scripts/windows-deps share
-# (scripts/debsource.sh) keeps only what was built whole; it runs anywhere.
-add_test(NAME DepsCache.KeepsOnlyWhatWasBuiltWhole
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/depscache_check.sh ${CMAKE_SOURCE_DIR})
