@@ -155,7 +155,9 @@ TEST_F(WindowsPrograms, CaptureDrawsTheNativeToolsFrames) {
                               {120.0, "noisy box", true}};
     for (const Moment& m : moments) {
         const std::string from = std::to_string(m.at), to = std::to_string(m.at + 0.5 / 60);
-        const std::string native = m_folder / ("native-" + from), windows = "windows-" + from;
+        // Greek letters in the folder's name, which no Western code page
+        // holds: the programs take UTF-8 paths (their manifest's code page).
+        const std::string native = m_folder / ("native-" + from), windows = "κύμα-" + from;
         Process reference({builtProgram("tidewane-capture"), "--headless", "--archive", m_archive, "--size",
                            "320x200", "--from", from, "--to", to, "--out", native},
                           m_folder.path());
@@ -190,17 +192,17 @@ TEST_F(WindowsPrograms, CaptureDrawsTheNativeToolsFrames) {
     }
 }
 
-// A packing list written on Windows (CR LF line ends) packs into exactly
-// the bytes that the Linux packer makes of the same list, and the archive
-// lists the same.
+// A packing list written on Windows (CR LF line ends, a Greek name) packs
+// into exactly the bytes that the Linux packer makes of the same list, and
+// the archive lists the same.
 TEST_F(WindowsPrograms, PackerMakesTheLinuxPackersBytesFromACrLfList) {
     writeFile(m_folder / "a.bin", randomBytes(70000, 1));
     writeFile(m_folder / "sub/b.png", randomBytes(300, 2));
     writeFile(m_folder / "unix.txt", "2\na.bin\nsub/b.png\n");
-    writeFile(m_folder / "windows.txt", "2\r\na.bin\r\nsub/b.png\r\n");
+    writeFile(m_folder / "λίστα.txt", "2\r\na.bin\r\nsub/b.png\r\n");
     Process linux({builtProgram("velkpack"), "pack", "unix.txt", "unix.velk"}, m_folder.path());
     ASSERT_TRUE(linux.waitFor(30) && linux.exitStatus() == 0) << linux.err();
-    auto pack = run("velkpack", {"pack", "windows.txt", "windows.velk"});
+    auto pack = run("velkpack", {"pack", "λίστα.txt", "windows.velk"});
     ASSERT_TRUE(pack->waitFor(60)) << pack->report();
     ASSERT_EQ(pack->exitStatus(), 0) << pack->err();
     EXPECT_EQ(readFile(m_folder / "windows.velk"), readFile(m_folder / "unix.velk"));
