@@ -1,12 +1,13 @@
 # Two commands: `make run` installs, builds and starts the show;
 # `make test` installs, builds and runs the whole test suite headless;
 # `make web` builds the show for browsers into $(BUILD)/web;
+# `make windows` builds the Windows release, $(BUILD)/windows/tidewane-windows.zip;
 # `make test-sanitize` runs the suite built with sanitizers.
 # `make install` and `make package` make the release.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: deps build run test test-sanitize web install package clean
+.PHONY: deps build run test test-sanitize web windows install package clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +31,12 @@ test-sanitize:
 web: build
 	scripts/install-deps --web
 	scripts/web-build $(BUILD)
+
+# The Windows release in $(BUILD)/windows: the programs cross-built with
+# mingw-w64, the archive and the texts, zipped.
+windows: build
+	scripts/install-deps --windows
+	scripts/windows-build $(BUILD)
 
 # Installs under $(PREFIX) (DESTDIR is honoured too).
 install: build
