@@ -217,7 +217,7 @@ TEST(ArchiveMalformed, ReaderRejectsWithoutAllocatingFromTheCount) {
     // A count of four billion entries in an eight-byte file: rejected from
     // the file's length before anything is reserved.
     std::string bytes = le32(0xFFFFFFF0u) + "abcd";
-    FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+    FILE* f = openBytes(bytes);
     ASSERT_NE(f, nullptr);
     Bx::ArchiveContents contents = Bx::readArchiveEntries(f, bytes.size());
     fclose(f);
@@ -232,7 +232,7 @@ TEST(ArchiveStreaming, PiecesGiveTheWholeReadingsEntriesAndMessages) {
     std::vector<std::pair<std::string, std::string>> cases = malformedArchives();
     cases.push_back({"good", archiveBytes({{"a.png", "0123456789"}, {"e", ""}, {"c", "xyz"}}) + "tail"});
     for (auto& c : cases) {
-        FILE* f = fmemopen(&c.second[0], c.second.size(), "rb");
+        FILE* f = openBytes(c.second);
         ASSERT_NE(f, nullptr);
         Bx::ArchiveContents whole = Bx::readArchiveEntries(f, c.second.size());
         fclose(f);

@@ -7,7 +7,7 @@
 #include <string>
 
 struct DeathResult {
-    bool aborted = false;  // ended by SIGABRT
+    bool aborted = false;  // ended by SIGABRT (abort())
     int exitStatus = -1;   // exit status when it exited normally
     std::string out;       // everything written on standard output
 };
