@@ -1,5 +1,6 @@
-// The helpers of files.h and death.h that every platform shares; the
-// platform's own are in files.cpp and death.cpp.
+// The helpers of files.h and death.h that every platform shares. Each
+// platform's own are in files.cpp and death.cpp (POSIX) or in
+// windows/files.cpp and windows/death.cpp.
 
 #include "support/death.h"
 #include "support/files.h"

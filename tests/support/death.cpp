@@ -1,4 +1,5 @@
-// runInChild with fork (the shared helpers are in common.cpp).
+// runInChild with fork (Windows has its own, windows/death.cpp; the shared
+// helpers are in common.cpp).
 
 #include "support/death.h"
 

@@ -2,6 +2,8 @@
 // Runs code that is expected to stop the process, in a child process, and
 // reports what it wrote on standard output and how it ended. The fatal
 // assertion writes to standard output, which gtest's death tests do not see.
+// On Windows the child is the test program run again for the current test,
+// up to this call (windows/death.cpp), as gtest's own death tests do there.
 
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
-// The POSIX part of files.h (the shared helpers are in common.cpp).
+// The POSIX part of files.h (Windows has its own, windows/files.cpp; the
+// shared helpers are in common.cpp).
 
 #include "support/files.h"
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-// A fresh folder under /tmp, removed with everything in it on destruction.
+// A fresh folder under /tmp (Windows: the user's temporary folder), removed
+// with everything in it on destruction.
 class TempDir {
 public:
     TempDir();
@@ -61,7 +62,9 @@ struct CommandResult {
     std::string err;       // standard error
 };
 
-// Runs a shell command line, capturing its output streams.
+// Runs a shell command line, capturing its output streams. On Windows only
+// simple commands joined by && (see windows/files.cpp), and the streams
+// are read as text: CR LF comes back as LF.
 CommandResult runCommand(const std::string& command);
 
 // Path of a program built beside the tests (for example "velkpack").
