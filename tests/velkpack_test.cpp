@@ -98,14 +98,20 @@ TEST(Packer, RoundTripsAFolderByteForByte) {
     }
 }
 
+// A list with CR LF ends packs into exactly the bytes of the same list with
+// LF ends, a duplicate name included.
 TEST(Packer, WindowsLineEndsAndDuplicateNamesArePacked) {
     TempDir dir;
     ScopedChdir here(dir.path());
     writeFile(dir / "a.png", "A");
     writeFile(dir / "b.png", "BB");
     writeFile(dir / "dup.list", "3\r\na.png\r\nb.png\r\na.png\r\n");
+    writeFile(dir / "lf.list", "3\na.png\nb.png\na.png\n");
     CommandResult r = runCommand(velkpack("pack dup.list dup.velk"));
     ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = runCommand(velkpack("pack lf.list lf.velk"));
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "dup.velk"), readFile(dir / "lf.velk"));
     r = runCommand(velkpack("list dup.velk"));
     EXPECT_EQ(r.out, "a.png\t1\nb.png\t2\na.png\t1\n");
 }
