@@ -37,8 +37,8 @@ int fail(const std::string& message) {
 // Reads every entry of an archive, reporting an unreadable or malformed one.
 bool loadArchive(const char* path, Bx::ArchiveContents& contents) {
     FILE* f = fopen(path, "rb");
-    struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat64 st;  // a 64-bit size on Windows too
+    if (!f || fstat64(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         if (f) fclose(f);
         fail(std::string("cannot open archive \"") + path + "\"");
         return false;
