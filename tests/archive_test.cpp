@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using Bx::Archive;
@@ -68,6 +69,25 @@ TEST(ArchiveReading, ExtraBytesAfterTheLastEntryAreIgnored) {
     Archive archive("a.velk");
     EXPECT_EQ(archive.getNumFiles(), 1u);
     EXPECT_EQ(contentOf(archive.getFile("x")), "1");
+}
+
+// Lengths past 4 GiB are measured whole, on Windows too (where `long` has
+// 32 bits): such an archive is read, and a loose file that large stops
+// rather than being cut short. The files are sparse.
+TEST(ArchiveReading, FilesPast4GiBAreMeasuredWhole) {
+    const uintmax_t past4GiB = (uintmax_t(1) << 32) + 1;
+    TempDir dir;
+    writeFile(dir / "a.velk", archiveBytes({{"x", "abc"}, {"big.png", "packed"}}));
+    std::filesystem::resize_file(dir / "a.velk", past4GiB);
+    writeFile(dir / "big.png", "");
+    std::filesystem::resize_file(dir / "big.png", past4GiB);
+    ScopedChdir here(dir.path());
+    Archive archive("a.velk");
+    EXPECT_EQ(contentOf(archive.getFile("x")), "abc");
+    DeathResult r = runInChild([&] { archive.getFile("big.png"); });
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.out.find("   * message: File big.png is too large to load.\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(ArchiveLookup, NamesMatchExactlyAndTheFirstDuplicateWins) {
@@ -217,7 +237,7 @@ TEST(ArchiveMalformed, ReaderRejectsWithoutAllocatingFromTheCount) {
     // A count of four billion entries in an eight-byte file: rejected from
     // the file's length before anything is reserved.
     std::string bytes = le32(0xFFFFFFF0u) + "abcd";
-    FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+    FILE* f = openBytes(bytes);
     ASSERT_NE(f, nullptr);
     Bx::ArchiveContents contents = Bx::readArchiveEntries(f, bytes.size());
     fclose(f);
@@ -232,7 +252,7 @@ TEST(ArchiveStreaming, PiecesGiveTheWholeReadingsEntriesAndMessages) {
     std::vector<std::pair<std::string, std::string>> cases = malformedArchives();
     cases.push_back({"good", archiveBytes({{"a.png", "0123456789"}, {"e", ""}, {"c", "xyz"}}) + "tail"});
     for (auto& c : cases) {
-        FILE* f = fmemopen(&c.second[0], c.second.size(), "rb");
+        FILE* f = openBytes(c.second);
         ASSERT_NE(f, nullptr);
         Bx::ArchiveContents whole = Bx::readArchiveEntries(f, c.second.size());
         fclose(f);

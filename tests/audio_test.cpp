@@ -586,15 +586,12 @@ TEST(AudioSystem, PauseSeekAndRelease) {
 TEST(AudioSystem, StartingSdlAudioLeavesInterruptSignalsAlone) {
     // SDL's audio would otherwise catch SIGINT, and Ctrl+C would stop nothing.
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-    struct sigaction before, after;
-    sigaction(SIGINT, nullptr, &before);
+    const SignalHandler before = currentSignalHandler(SIGINT);
     Audio::System system;
     ASSERT_TRUE(system.init(1));
     ASSERT_TRUE(system.hasAudioSubsystem());
-    sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
-    sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    EXPECT_EQ(currentSignalHandler(SIGINT), before);
+    EXPECT_EQ(currentSignalHandler(SIGTERM), SIG_DFL);
 }
 
 TEST(AudioSystem, UndecodableStreamsPlayNothingAndSayWhyOnce) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(ArchiveSearch, TheWorkingFolderWinsThenBesideTheProgramThenTheDataFolder) {
     EXPECT_EQ(firstReadable(candidates, "tidewane.velk"), "tidewane.velk");
     // A folder of that name is not the archive.
     ASSERT_EQ(std::remove((work / "tidewane.velk").c_str()), 0);
-    ASSERT_EQ(mkdir((work / "tidewane.velk").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(work / "tidewane.velk"));
     ASSERT_EQ(std::remove((program / "tidewane.velk").c_str()), 0);
     EXPECT_EQ(firstReadable(candidates, "tidewane.velk"), data / "tidewane.velk");
     ASSERT_EQ(std::remove((data / "tidewane.velk").c_str()), 0);

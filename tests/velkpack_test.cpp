@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 
+#include <filesystem>
+
 namespace {
 
 std::string velkpack(const std::string& args) {
@@ -98,14 +100,20 @@ TEST(Packer, RoundTripsAFolderByteForByte) {
     }
 }
 
+// A list with CR LF ends packs into exactly the bytes of the same list with
+// LF ends, a duplicate name included.
 TEST(Packer, WindowsLineEndsAndDuplicateNamesArePacked) {
     TempDir dir;
     ScopedChdir here(dir.path());
     writeFile(dir / "a.png", "A");
     writeFile(dir / "b.png", "BB");
     writeFile(dir / "dup.list", "3\r\na.png\r\nb.png\r\na.png\r\n");
+    writeFile(dir / "lf.list", "3\na.png\nb.png\na.png\n");
     CommandResult r = runCommand(velkpack("pack dup.list dup.velk"));
     ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = runCommand(velkpack("pack lf.list lf.velk"));
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "dup.velk"), readFile(dir / "lf.velk"));
     r = runCommand(velkpack("list dup.velk"));
     EXPECT_EQ(r.out, "a.png\t1\nb.png\t2\na.png\t1\n");
 }
@@ -144,6 +152,28 @@ TEST(Packer, FailuresLeaveAnExistingArchiveUntouched) {
         for (const std::string& name : folderEntries(dir.path()))
             EXPECT_EQ(name.find("target.velk.tmp"), std::string::npos) << name;
     }
+}
+
+// Sizes past 4 GiB are measured whole, on Windows too: a listed file that
+// large is refused, not packed cut short, and an archive that long is read.
+// The files are sparse.
+TEST(Packer, FilesPast4GiBAreMeasuredWhole) {
+    const uintmax_t past4GiB = (uintmax_t(1) << 32) + 1;
+    TempDir dir;
+    ScopedChdir here(dir.path());
+    writeFile(dir / "big.bin", "");
+    std::filesystem::resize_file(dir / "big.bin", past4GiB);
+    writeFile(dir / "x.list", "1\nbig.bin\n");
+    CommandResult r = runCommand(velkpack("pack x.list out.velk"));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("\"big.bin\" is too large for an archive entry"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(dir / "out.velk"));
+
+    writeFile(dir / "long.velk", le32(1) + std::string("x").append(255, '\0') + le32(3) + "abc");
+    std::filesystem::resize_file(dir / "long.velk", past4GiB);
+    r = runCommand(velkpack("list long.velk"));
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "x\t3\n");
 }
 
 TEST(Packer, PackingStopsWithTheFatalAssertionForAMissingListedFile) {

@@ -37,8 +37,8 @@ int fail(const std::string& message) {
 // Reads every entry of an archive, reporting an unreadable or malformed one.
 bool loadArchive(const char* path, Bx::ArchiveContents& contents) {
     FILE* f = fopen(path, "rb");
-    struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat64 st;  // a 64-bit size on Windows too
+    if (!f || fstat64(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         if (f) fclose(f);
         fail(std::string("cannot open archive \"") + path + "\"");
         return false;
@@ -99,10 +99,12 @@ std::string unsafeNameReason(const std::string& name) {
     return "";
 }
 
-// The folders of entry `name` under `root`, which exists.
+// The folders of entry `name` under `root`, which exists, at each of the
+// platform's separators (on Windows "\" too).
 bool makeEntryFolders(const std::string& root, const std::string& name, std::string& error) {
-    for (size_t pos = name.find('/'); pos != std::string::npos; pos = name.find('/', pos + 1))
-        if (!Bx::makeFolder(root + "/" + name.substr(0, pos), error)) return false;
+    for (size_t pos = 0; pos < name.size(); ++pos)
+        if (Bx::isPathSeparator(name[pos]) && !Bx::makeFolder(root + "/" + name.substr(0, pos), error))
+            return false;
     return true;
 }
 

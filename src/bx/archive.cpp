@@ -47,10 +47,12 @@ void writeLittleEndian32(unsigned char* b, uint32_t v) {
 }
 
 // Length of a regular file, or -1 when `f` is not one or cannot be measured.
-long regularFileLength(FILE* f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return long(st.st_size);
+// stat64 and 64 bits, since `long` and `struct stat`'s size have 32 on
+// Windows, where a file of 4 GiB and 1 byte would measure 1 byte.
+int64_t regularFileLength(FILE* f) {
+    struct stat64 st;
+    if (fstat64(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return int64_t(st.st_size);
 }
 
 } // namespace
@@ -225,7 +227,7 @@ Archive::Archive(const char* path) : m_path(path) {
     ms_archive = this;
 
     FILE* f = fopen(path, "rb");
-    long length = f ? regularFileLength(f) : -1;
+    int64_t length = f ? regularFileLength(f) : -1;
     if (!f || length < 0) {
         if (f) fclose(f);
         cannotOpen(path);
@@ -296,7 +298,7 @@ ArchiveFile* Archive::findFile(const char* name) {
 
     FILE* f = fopen(name, "rb");
     if (f) {
-        long length = regularFileLength(f);
+        int64_t length = regularFileLength(f);
         if (length >= 0) {
             BX_ASSERT(uint64_t(length) < (uint64_t(1) << 31),
                       "File " << name << " is too large to load.");
@@ -407,7 +409,7 @@ bool Archive::pack(const char* listPath, const char* archivePath, std::string* e
         FILE* f = fopen(path.c_str(), "rb");
         BX_ASSERT(f != NULL, "Cannot find file \"" << path << "\" to add to archive.");
         inputs.emplace_back(f, fclose);
-        long length = regularFileLength(f);
+        int64_t length = regularFileLength(f);
         if (length < 0) return failed("\"" + path + "\" is not a regular file");
         if (uint64_t(length) >= (uint64_t(1) << 31))
             return failed("\"" + path + "\" is too large for an archive entry");

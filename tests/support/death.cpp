@@ -1,3 +1,6 @@
+// runInChild with fork (Windows has its own, windows/death.cpp; the shared
+// helpers are in common.cpp).
+
 #include "support/death.h"
 
 #include <csignal>
@@ -33,20 +36,4 @@ DeathResult runInChild(const std::function<void()>& body) {
     result.aborted = WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
-}
-
-std::string assertionBlock(const std::string& condition, const std::string& file, int line,
-                           const std::string& message) {
-    return "ASSERTION \"" + condition + "\" FAILED\n" + "   * at:      " + file + ":" +
-           std::to_string(line) + "\n" + "   * message: " + message + "\n";
-}
-
-#include <fstream>
-
-int sourceLineOf(const std::string& path, const std::string& text) {
-    std::ifstream in(std::string(TIDEWANE_SOURCE_DIR) + "/" + path);
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n)
-        if (line.find(text) != std::string::npos) return n;
-    return 0;
 }

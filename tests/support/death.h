@@ -2,12 +2,14 @@
 // Runs code that is expected to stop the process, in a child process, and
 // reports what it wrote on standard output and how it ended. The fatal
 // assertion writes to standard output, which gtest's death tests do not see.
+// On Windows the child is the test program run again for the current test,
+// up to this call (windows/death.cpp), as gtest's own death tests do there.
 
 #include <functional>
 #include <string>
 
 struct DeathResult {
-    bool aborted = false;  // ended by SIGABRT
+    bool aborted = false;  // ended by SIGABRT (abort())
     int exitStatus = -1;   // exit status when it exited normally
     std::string out;       // everything written on standard output
 };

@@ -1,10 +1,12 @@
+// The POSIX part of files.h (Windows has its own, windows/files.cpp; the
+// shared helpers are in common.cpp).
+
 #include "support/files.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,14 +34,6 @@ ScopedChdir::~ScopedChdir() {
     if (chdir(m_previous.c_str()) != 0) std::perror("chdir");
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
         mkdir(path.substr(0, pos).c_str(), 0777);
@@ -48,16 +42,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string randomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(rng() & 0xFF);
-    return s;
-}
-
 bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+FILE* openBytes(std::string& bytes) {
+    return fmemopen(&bytes[0], bytes.size(), "rb");
 }
 
 CommandResult runCommand(const std::string& command) {
@@ -76,10 +67,6 @@ CommandResult runCommand(const std::string& command) {
     return result;
 }
 
-std::string builtProgram(const std::string& name) {
-    return std::string(TIDEWANE_BINARY_DIR) + "/" + name;
-}
-
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
     const char* old = std::getenv(name);
     m_had = old != nullptr;
@@ -90,4 +77,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) 
 ScopedEnv::~ScopedEnv() {
     if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
     else unsetenv(m_name.c_str());
+}
+
+SignalHandler currentSignalHandler(int number) {
+    struct sigaction action;
+    sigaction(number, nullptr, &action);
+    return action.sa_handler;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // File and process helpers for the tests.
 
+#include <cstdio>
 #include <string>
 
-// A fresh folder under /tmp, removed with everything in it on destruction.
+// A fresh folder under /tmp (Windows: the user's temporary folder), removed
+// with everything in it on destruction.
 class TempDir {
 public:
     TempDir();
@@ -37,6 +39,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 // `n` bytes of noise, the same for the same seed.
 std::string randomBytes(size_t n, unsigned seed);
 bool fileExists(const std::string& path);
+// A stream that reads `bytes`, which outlive it, as a file opened "rb"
+// would; close it with fclose.
+FILE* openBytes(std::string& bytes);
 
 // Sets an environment variable until destruction, then restores it.
 class ScopedEnv {
@@ -57,8 +62,15 @@ struct CommandResult {
     std::string err;       // standard error
 };
 
-// Runs a shell command line, capturing its output streams.
+// Runs a shell command line, capturing its output streams. On Windows only
+// simple commands joined by && (see windows/files.cpp), and the streams
+// are read as text: CR LF comes back as LF.
 CommandResult runCommand(const std::string& command);
 
 // Path of a program built beside the tests (for example "velkpack").
 std::string builtProgram(const std::string& name);
+
+// The handler the process has now for signal `number`: SIG_DFL, SIG_IGN or
+// a function.
+using SignalHandler = void (*)(int);
+SignalHandler currentSignalHandler(int number);
