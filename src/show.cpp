@@ -11,8 +11,6 @@
 
 #include "gl/api.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 namespace {
@@ -227,10 +225,10 @@ void Prefetch::run(const std::string& archivePath) {
     // assertion, which must come once the window is open.
     FILE* f = std::fopen(archivePath.c_str(), "rb");
     if (!f) return;
-    struct stat st;
-    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const int64_t length = Bx::regularFileLength(f);
+    const bool regular = length >= 0;
     Bx::ArchiveContents contents;
-    if (regular) contents = Bx::readArchiveEntries(f, uint64_t(st.st_size));
+    if (regular) contents = Bx::readArchiveEntries(f, uint64_t(length));
     std::fclose(f);
     Bx::releaseArchiveFiles(contents.files);
     if (!regular || !contents.error.empty() || Bx::Archive::ms_archive) return;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 
 // The build names the version; velkpack does not link the show's code, so it
 // writes the two lines of versionText() itself from the shared licence line.
@@ -37,13 +36,13 @@ int fail(const std::string& message) {
 // Reads every entry of an archive, reporting an unreadable or malformed one.
 bool loadArchive(const char* path, Bx::ArchiveContents& contents) {
     FILE* f = fopen(path, "rb");
-    struct stat64 st;  // a 64-bit size on Windows too
-    if (!f || fstat64(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int64_t length = f ? Bx::regularFileLength(f) : -1;
+    if (length < 0) {
         if (f) fclose(f);
         fail(std::string("cannot open archive \"") + path + "\"");
         return false;
     }
-    contents = Bx::readArchiveEntries(f, uint64_t(st.st_size));
+    contents = Bx::readArchiveEntries(f, uint64_t(length));
     fclose(f);
     if (!contents.error.empty()) {
         fail(std::string("archive \"") + path + "\" is truncated or malformed: " + contents.error);

@@ -46,16 +46,15 @@ void writeLittleEndian32(unsigned char* b, uint32_t v) {
     b[3] = (v >> 24) & 0xFF;
 }
 
-// Length of a regular file, or -1 when `f` is not one or cannot be measured.
-// stat64 and 64 bits, since `long` and `struct stat`'s size have 32 on
-// Windows, where a file of 4 GiB and 1 byte would measure 1 byte.
+} // namespace
+
+// stat64, since struct stat's size has 32 bits on Windows, where a file of
+// 4 GiB and 1 byte would measure 1 byte.
 int64_t regularFileLength(FILE* f) {
     struct stat64 st;
     if (fstat64(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return int64_t(st.st_size);
 }
-
-} // namespace
 
 ArchiveReader::ArchiveReader(uint64_t length) : m_length(length) {
     if (lengthKnown() && m_length < 4) fail("the file count runs past the end of the file");

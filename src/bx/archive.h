@@ -33,6 +33,11 @@ struct ArchiveContents {
 // `error`.
 ArchiveContents readArchiveEntries(FILE* f, uint64_t length);
 
+// The length of the regular file open as `f`, in 64 bits on every platform
+// (a `long` and struct stat's size have 32 on Windows), or -1 when it is not
+// a regular file or cannot be measured.
+int64_t regularFileLength(FILE* f);
+
 // Releases records made by readArchiveEntries.
 void releaseArchiveFiles(std::vector<ArchiveFile*>& files);
 

@@ -33,13 +33,13 @@ bool checkArchive(const std::string& path, std::string& error) {
                 " (run in the folder that holds tidewane.velk, or name it with --archive)";
         return false;
     }
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int64_t length = Bx::regularFileLength(f);
+    if (length < 0) {
         std::fclose(f);
         error = "the archive " + path + " is not a file";
         return false;
     }
-    Bx::ArchiveContents contents = Bx::readArchiveEntries(f, uint64_t(st.st_size));
+    Bx::ArchiveContents contents = Bx::readArchiveEntries(f, uint64_t(length));
     std::fclose(f);
     if (!contents.error.empty()) {
         error = "the archive " + path + " is damaged: " + contents.error;
