@@ -32,6 +32,8 @@ target_compile_definitions(testsupport PUBLIC
 
 set(TEST_FOLDER ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${TEST_FOLDER})
+# The test programs use libmpg123 as the programs do, the DLL beside them.
+file(COPY ${MPG123_DLL} DESTINATION ${TEST_FOLDER})
 
 # Wine's server and its system programs start with a prefix's first
 # program and stay a few seconds after its last one. Started by a test, they
