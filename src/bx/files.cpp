@@ -26,65 +26,35 @@ std::string nameOf(const std::string& path) {
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::string& target, const std::string& what)
-    : m_target(target), m_what(what) {
-    m_temporary = folderOf(target) + "/." + nameOf(target) + ".partial-XXXXXX";
-    const int fd = mkstemp(&m_temporary[0]);
+FILE* createTemporaryBeside(const std::string& target, std::string& temporary, std::string& error) {
+    temporary = folderOf(target) + "/." + nameOf(target) + ".partial-XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
     if (fd < 0) {
-        m_error = "cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
-        m_temporary.clear();
-        return;
+        error = "cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
+        temporary.clear();
+        return nullptr;
     }
     // As an ordinary new file would be: mkstemp makes it private.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
-        m_error = "cannot write \"" + m_temporary + "\": " + std::strerror(errno);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        error = "cannot write \"" + temporary + "\": " + std::strerror(errno);
         close(fd);
-        discard();
+        unlink(temporary.c_str());
+        temporary.clear();
     }
+    return file;
 }
 
-ReplacingFile::~ReplacingFile() {
-    discard();
+bool syncToDisk(FILE* file) {
+    return fsync(fileno(file)) == 0;
 }
 
-void ReplacingFile::discard() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-    if (!m_temporary.empty()) unlink(m_temporary.c_str());
-    m_temporary.clear();
-}
-
-bool ReplacingFile::commit() {
-    if (!m_file) return false;
-    if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0) {
-        m_error = "cannot write \"" + m_target + "\": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (closed != 0) {
-        m_error = "cannot write \"" + m_target + "\": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        m_error = "cannot move the new " + m_what + " into place at \"" + m_target +
-                  "\": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    m_temporary.clear();
-    return true;
-}
-
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool replaceFile(const std::string& from, const std::string& to, std::string& why) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = "cannot write " + to + ": " + std::strerror(errno);
+    why = std::strerror(errno);
     return false;
 }
 

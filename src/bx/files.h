@@ -1,9 +1,10 @@
 #pragma once
 // What the archive's packer and the tools need of the file system beyond
-// reading files, each platform's in a file of its own (src/bx/files.cpp on
-// Linux, src/windows/files.cpp): a file that replaces its target only once
-// it is written whole, moving one file over another, folders, and what
-// makes a path absolute. Paths are UTF-8.
+// reading files: a file that replaces its target only once it is written
+// whole (src/bx/replacing.cpp), and, each platform's in a file of its own
+// (src/bx/files.cpp on Linux, src/windows/files.cpp), a new temporary file,
+// writing through to the disk, moving one file over another, folders, and
+// what makes a path absolute. Paths are UTF-8.
 
 #include <cstdio>
 #include <string>
@@ -42,9 +43,18 @@ private:
     FILE* m_file = nullptr;
 };
 
+// A new file under a hidden name beside `target` that no other file has
+// (".NAME.partial-..."), open for writing; its path goes to `temporary`.
+// Null, with the reason in `error`, when it cannot be made.
+FILE* createTemporaryBeside(const std::string& target, std::string& temporary, std::string& error);
+
+// Writes what `file` holds through to the disk. False, with errno set, when
+// that fails.
+bool syncToDisk(FILE* file);
+
 // Moves the file `from` over `to`, replacing a file there. False, with the
-// reason in `error`, when it cannot.
-bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+// system's reason in `why`, when it cannot.
+bool replaceFile(const std::string& from, const std::string& to, std::string& why);
 
 // Makes the one folder `path` (its parent must exist); true when it exists
 // already. False with the reason in `error`.

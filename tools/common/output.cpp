@@ -186,7 +186,9 @@ bool VideoSink::finish(std::string& error) {
         else
             error = "ffmpeg failed (see its message above); nothing was written to " + m_path;
     } else {
-        ok = Bx::replaceFile(m_temporary, m_path, error);
+        std::string why;
+        ok = Bx::replaceFile(m_temporary, m_path, why);
+        if (!ok) error = "cannot write " + m_path + ": " + why;
     }
     if (!ok) Bx::removeFile(m_temporary);
     Bx::removeFile(m_soundFile);
