@@ -316,6 +316,10 @@ EMSCRIPTEN_KEEPALIVE int tw_prepare(int width, int height) {
         return 1;
     }
     p.target = DrawTarget{0, width, height};
+    // The context's making (tens of milliseconds on a software rasteriser)
+    // is a task of its own, apart from the set-up's first step.
+    twMark("context made");
+    twYield();
     // The music is the page's own: it arrives last and is handed to the
     // browser as soon as it has.
     p.production.reset(new Production(std::move(p.archive), width, height, MusicOpener(),
