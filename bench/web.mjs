@@ -258,19 +258,25 @@ if (parts.has('frames')) {
 }
 if (results.live) {
   console.log('');
-  console.log('The whole show live: frames a second in each scene (Mesa llvmpipe)');
+  // A page is shown at the display's rate (animation frames) and no faster;
+  // the native window under Xvfb has no display rate and runs as fast as it
+  // draws. The ratio is taken against what the native window would show on
+  // a 60 Hz display with its swap interval of 1: min(native, 60).
+  console.log('The whole show live: frames a second in each scene (Mesa llvmpipe); the ratios are');
+  console.log('page / min(native, 60), the native window as a 60 Hz display would show it');
   console.log('');
-  console.log('| scene | size | native window | chromium, page / native | Firefox, page / native | goal |');
-  console.log('|---|---|---:|---:|---:|---:|');
+  console.log('| scene | size | native window | chromium | page / native | Firefox | page / native | goal |');
+  console.log('|---|---|---:|---:|---:|---:|---:|---:|');
   for (const size of liveSizes) {
     const { native, chromium, firefox } = results.live[size];
     for (const [name, fps] of Object.entries(native)) {
-      const cell = (r) => `${r.rates[name].toFixed(1)}, ${(r.rates[name] / fps).toFixed(2)}`;
-      row(name, size, fps.toFixed(1), cell(chromium), cell(firefox), '≥ 0.87 in chromium');
+      const shown = Math.min(fps, 60);
+      const cells = (r) => [r.rates[name].toFixed(1), (r.rates[name] / shown).toFixed(2)];
+      row(name, size, fps.toFixed(1), ...cells(chromium), ...cells(firefox), '≥ 0.87 in chromium');
     }
   }
   for (const size of liveSizes) {
     row(`longest task of chromium's page thread, Start to the end card, ${size}`,
-        `${ms(results.live[size].chromium.task)} ms`, '', '', '', '≤ 50 ms');
+        `${ms(results.live[size].chromium.task)} ms`, '', '', '', '', '', '≤ 50 ms');
   }
 }
